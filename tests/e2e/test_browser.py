@@ -7,6 +7,7 @@ import time
 import pytest
 
 import webdriver
+from answers import CHALLENGE, LISTING_TITLE
 from zant_harness import (CONNSLIDER, FILELIST, HOSTBUTTON, PASSEDIT, STATUSBAR, USEREDIT, poll)
 
 pytestmark = pytest.mark.skipif(not webdriver.available(), reason="chromium is not installed")
@@ -50,7 +51,7 @@ def browser(tmp_path):
 def test_listing_link_download_and_protected_file(hosting, browser, tmp_path):
     browser.get("http://127.0.0.1/docs/")
     page = browser.source()
-    assert "Directory Listing" in browser.script("return document.title;")
+    assert LISTING_TITLE in browser.script("return document.title;")
     names = browser.script(
         "return Array.from(document.querySelectorAll('a')).map(a => a.getAttribute('href'));")
     assert sorted(names) == ["/docs/a%23b.txt", "/docs/caf%C3%A9.txt", "/docs/data.bin",
@@ -92,6 +93,6 @@ def test_listing_link_download_and_protected_file(hosting, browser, tmp_path):
         "const x = new XMLHttpRequest(); x.open('GET', '/secret/s.txt', true, 'reader', 'wrong');"
         "x.onloadend = () => done(x.status + ' ' + x.getResponseHeader('WWW-Authenticate'));"
         "x.send();")
-    assert status == "401 Basic"
+    assert status == f"401 {CHALLENGE}"
     browser.get("http://reader:open%20sesame@127.0.0.1/secret/s.txt")
     assert browser.script("return document.body.innerText;") == FILES["secret/s.txt"]
